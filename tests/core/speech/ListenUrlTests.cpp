@@ -56,9 +56,29 @@ TEST(StreamingHost, IsTheBuiltInOneUntilTheUserStoresAnother) {
     EXPECT_EQ(streamingHost(platform.userDefaults()), "localhost:8443");
 }
 
-TEST(StreamingHost, StoredValueOfAnotherTypeReadsAsAbsent) {
-    simulated::SimulatedPlatform platform({{"deepgramHost", simulated::UserDefaultsList{"a"}}});
+TEST(StreamingHost, AnEmptyTextCountsAsAbsent) {
+    simulated::SimulatedPlatform platform({{"deepgramHost", std::string()}});
     EXPECT_EQ(streamingHost(platform.userDefaults()), "api.deepgram.com");
+}
+
+TEST(StreamingHost, AStoredValueThatIsNoHostNeverMeansTheBuiltInOne) {
+    const simulated::UserDefaultsContents contents[] = {
+        {{"deepgramHost", simulated::UserDefaultsList{"a"}}},
+        {{"deepgramHost", std::string(" ")}},
+        {{"deepgramHost", std::string("user:secret@speech.example")}},
+        {{"deepgramHost", std::string("speech.example/v1")}}};
+    for (const auto& stored : contents) {
+        simulated::SimulatedPlatform platform(stored);
+        EXPECT_EQ(listenUrl(streamingHost(platform.userDefaults()), 48000), std::nullopt);
+    }
+}
+
+TEST(HostForLog, HasNoCredentialsAndALimitedLength) {
+    EXPECT_EQ(hostForLog("not a host"), "not a host");
+    EXPECT_EQ(hostForLog("user:secret@a.example/v1"), "…@a.example/v1");
+    EXPECT_EQ(hostForLog("wss://user:sec@ret@a.example"), "…@a.example");
+    EXPECT_EQ(hostForLog("a.example/?key=secret"), "a.example/");
+    EXPECT_EQ(hostForLog(std::string(1000, 'a')), std::string(99, 'a') + "…");
 }
 
 }  // namespace
